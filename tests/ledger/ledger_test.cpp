@@ -3,6 +3,7 @@
 #include "banklog_generator.h"
 #include "ledger/entry_identity.h"
 #include "ledger/ledger_actions.h"
+#include "ledger/ledger_open.h"
 #include "ledger/sqlite_ledger.h"
 #include "report/table_export.h"
 #include "support/temp_folder.h"
@@ -173,6 +174,27 @@ TEST(LedgerTest, GapsAreTheStretchesNoPasteCovered) {
     EXPECT_EQ(
         GapText({999, 1231000000999}),
         "Entries between 1970-01-01 01:00:00 and 2009-01-03 17:26:40 may be missing: no paste covered that time.");
+}
+
+// What the settings keep of a ledger's name never holds a password, and a URI built from its parts or
+// given a password reads back as libpq reads it (the display name parses it).
+TEST(LedgerTest, ServerLedgerNamesKeepNoPassword) {
+    const std::pair<std::string, std::string> kept[] = {
+        {"/home/a:b@c/guild.sqlite", "/home/a:b@c/guild.sqlite"},
+        {"postgresql://officer:s3cret@db.example:5433/coffer?sslmode=require",
+         "postgresql://officer@db.example:5433/coffer?sslmode=require"},
+        {"postgres://db/coffer?password=x&sslmode=require&pass%77ord=y", "postgres://db/coffer?sslmode=require"},
+        {"postgresql://:pw@/coffer?password=", "postgresql://@/coffer"},
+    };
+    for (const auto& [name, expected] : kept)
+        EXPECT_EQ(LedgerNameWithoutPassword(name), expected) << name;
+    EXPECT_EQ(ServerLedgerUri("db.example", "5433", "guild ledger", "o@fficer"),
+              "postgresql://o%40fficer@db.example:5433/guild%20ledger");
+    EXPECT_EQ(ServerLedgerUri("::1", "", "coffer", ""), "postgresql://[::1]/coffer");
+    const std::string socket = ServerLedgerUri("/tmp/x sock", "54321", "coffer", "officer");
+    EXPECT_EQ(LedgerDisplayName(ServerLedgerWithPassword(socket, "p&w=d")),
+              "postgresql://officer@/coffer?host=/tmp/x sock&port=54321");
+    EXPECT_EQ(LedgerNameWithoutPassword(ServerLedgerWithPassword(socket, "p&w=d")), socket);
 }
 
 // A ledger of the first version, without the running sums of copies, is read as it is and gets them from
