@@ -11,8 +11,10 @@ namespace coffer {
 
 struct TextRange {
     std::size_t begin = 0, end = 0;
-    bool operator==(const TextRange&) const = default;
 };
+
+// A parameter's name that stands for a password: "password" in any letter case, percent-encoded or not.
+bool IsPasswordName(std::string_view name);
 
 // Where the passwords of a text are: that of each URI's user part (`scheme://user:PASSWORD@host…`,
 // up to the last '@' before a blank or a quote) and the value of each `password=` parameter, in a URI's
