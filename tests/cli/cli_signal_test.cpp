@@ -9,13 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
 #include <span>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -100,6 +104,38 @@ TEST(CliSignal, ClosedPipeEndlessInputAndStandardInputAsOutputEndWithStatus2) {
     EXPECT_EQ(testing::ReadFile(log), text);
     for (const int fd : {pipeFds[1], logFd, zero})
         ::close(fd);
+}
+
+// A password in a ledger's URI, in either form of the option, is starred out of the process's arguments
+// before it connects: the list of processes never shows it while the server keeps it waiting.
+TEST(CliProcess, LedgerPasswordsLeaveTheProcessList) {
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 4), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string uri =
+        "postgresql://officer:hunter2@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/c?password=hunter3";
+    const int null = ::open("/dev/null", O_RDWR);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{COFFER_CLI_PATH, "--ledger=" + uri, "--info"},
+                                                 {COFFER_CLI_PATH, "--ledger", "/nowhere/l", "--merge", uri}}) {
+        const pid_t pid = Start(args, null, null, null);
+        pollfd waiting{server, POLLIN, 0};
+        ASSERT_EQ(::poll(&waiting, 1, 10'000), 1) << "the program should connect";
+        const int client = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        const std::string shown = testing::ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+        EXPECT_EQ(shown.find("hunter"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("officer:*******@127.0.0.1:"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("/c?password=*******"), std::string::npos) << shown;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ::close(client);
+    }
+    ::close(null);
+    ::close(server);
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Texts that name a server ledger or pass on a message of PostgreSQL's client library are shown without
+// a password, whatever their shape and whether or not the library could read them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace coffer {
+
+struct TextRange {
+    std::size_t begin = 0, end = 0;
+};
+
+// A parameter's name that stands for a password: "password" in any letter case, percent-encoded or not.
+bool IsPasswordName(std::string_view name);
+
+// Where the passwords of a text are: that of each URI's user part (`scheme://user:PASSWORD@host…`,
+// up to the last '@' before a blank or a quote) and the value of each `password=` parameter, in a URI's
+// query (up to '&') or a connection string (up to a blank, or quoted). The parameter's name may be in
+// any letter case and percent-encoded.
+std::vector<TextRange> PasswordRanges(std::string_view text);
+
+// The text without its passwords (a URI's user part loses ":PASSWORD", a parameter keeps "password="),
+// on one line: each run of blanks holding a tab or a line break becomes one space, and the ends lose
+// their blanks.
+std::string WithoutPasswords(std::string_view text);
+
+} // namespace coffer
