@@ -13,9 +13,6 @@ struct TextRange {
     std::size_t begin = 0, end = 0;
 };
 
-// A parameter's name that stands for a password: "password" in any letter case, percent-encoded or not.
-bool IsPasswordName(std::string_view name);
-
 // Where the passwords of a text are: that of each URI's user part (`scheme://user:PASSWORD@host…`,
 // up to the last '@' before a blank or a quote) and the value of each `password=` parameter, in a URI's
 // query (up to '&') or a connection string (up to a blank, or quoted). The parameter's name may be in
@@ -26,5 +23,10 @@ std::vector<TextRange> PasswordRanges(std::string_view text);
 // on one line: each run of blanks holding a tab or a line break becomes one space, and the ends lose
 // their blanks.
 std::string WithoutPasswords(std::string_view text);
+
+// A URI as settings keep it: without the password of its user part (where libpq reads one: up to the
+// first '@' before any '/') and without its password parameters, whose name may be in any letter case
+// and percent-encoded.
+std::string UriWithoutPassword(std::string uri);
 
 } // namespace coffer
