@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// What --fetch reads: the Netscape cookie file and which cookies a request carries, the address as the
+// paste record names it, and the span between fetches.
+#include "shell/cookie_file.h"
+#include "shell/fetch_address.h"
+
+#include <gtest/gtest.h>
+
+namespace coffer {
+namespace {
+
+TEST(CookieFile, CookiesGoWhereTheirRulesSendThem) {
+    constexpr std::int64_t kNow = 1'000'000;
+    struct Case {
+        std::string line;
+        bool https;
+        std::string host, path;
+        bool sent;
+    };
+    const Case cases[] = {
+        {".armory.example\tTRUE\t/\tFALSE\t0\tsid\tv", false, "armory.example", "/log", true},
+        {".armory.example\tTRUE\t/\tFALSE\t0\tsid\tv", false, "eu.ARMORY.example", "/log", true},
+        {".armory.example\tTRUE\t/\tFALSE\t0\tsid\tv", false, "myarmory.example", "/log", false},
+        {"armory.example\tFALSE\t/\tFALSE\t0\tsid\tv", false, "eu.armory.example", "/log", false},
+        {"eu.armory.example\tTRUE\t/\tFALSE\t0\tsid\tv", false, "armory.example", "/log", false},
+        {"armory.example\tFALSE\t/guild\tFALSE\t0\tsid\tv", false, "armory.example", "/guild", true},
+        {"armory.example\tFALSE\t/guild\tFALSE\t0\tsid\tv", false, "armory.example", "/guild/log", true},
+        {"armory.example\tFALSE\t/guild\tFALSE\t0\tsid\tv", false, "armory.example", "/guildlog", false},
+        {"armory.example\tFALSE\t/guild/\tFALSE\t0\tsid\tv", false, "armory.example", "/guild/log", true},
+        {"armory.example\tFALSE\t/guild\tFALSE\t0\tsid\tv", false, "armory.example", "/", false},
+        {"armory.example\tFALSE\t/\tTRUE\t0\tsid\tv", true, "armory.example", "/", true},
+        {"armory.example\tFALSE\t/\tTRUE\t0\tsid\tv", false, "armory.example", "/", false},
+        {"armory.example\tFALSE\t/\tFALSE\t1000001\tsid\tv", false, "armory.example", "/", true},
+        {"armory.example\tFALSE\t/\tFALSE\t1000000\tsid\tv", false, "armory.example", "/", false},
+        {"#HttpOnly_armory.example\tFALSE\t/\tFALSE\t0\tsid\tv", false, "armory.example", "/", true},
+        {"# armory.example\tFALSE\t/\tFALSE\t0\tsid\tv", false, "armory.example", "/", false},
+        {"armory.example\tFALSE\t/\tFALSE\t0\tsid", false, "armory.example", "/", true}, // no value
+    };
+    for (const Case& test : cases) {
+        const CookieFile file = ReadCookieFile("# Netscape HTTP Cookie File\r\n\n" + test.line + "\r\n");
+        EXPECT_EQ(file.cookies.size() == 1 && CookieMatches(file.cookies[0], test.https, test.host, test.path, kNow),
+                  test.sent)
+            << test.line << " to " << test.host << test.path;
+        EXPECT_TRUE(file.unreadLines.empty()) << test.line;
+    }
+}
+
+TEST(CookieFile, ReadsEveryFieldAndNamesTheLinesItCannotRead) {
+    const CookieFile file = ReadCookieFile("a.example\tTRUE\t/p\tTRUE\t42\tname\tva\tlue\n"
+                                           "a.example\tMAYBE\t/\tFALSE\t0\tn\tv\n"
+                                           "a.example\tFALSE\t/\tFALSE\tsoon\tn\tv\n"
+                                           "a.example\tFALSE\t/\tFALSE\t0\n"
+                                           "\tFALSE\t/\tFALSE\t0\tn\tv\n");
+    ASSERT_EQ(file.cookies.size(), 1u);
+    const Cookie& cookie = file.cookies[0];
+    EXPECT_EQ(std::tie(cookie.domain, cookie.includeSubdomains, cookie.path, cookie.secure, cookie.expiry, cookie.name,
+                       cookie.value),
+              std::make_tuple("a.example", true, "/p", true, 42, "name", "va\tlue"));
+    EXPECT_EQ(file.unreadLines, (std::vector<std::size_t>{2, 3, 4, 5}));
+}
+
+TEST(FetchInput, AddressAsThePasteRecordNamesItAndTheSpan) {
+    const std::pair<std::string, std::optional<std::string>> addresses[] = {
+        {"https://officer:secret@eu.armory.example:8443/guild-bank-log.xml?r=Silver+Hand#top",
+         "https://eu.armory.example:8443/guild-bank-log.xml?r=Silver+Hand"},
+        {"HTTP://armory.example", "HTTP://armory.example"},
+        {"http://armory.example/a@b", "http://armory.example/a@b"},
+        {"ftp://armory.example/", std::nullopt},
+        {"armory.example/log", std::nullopt},
+        {"http://officer@/log", std::nullopt},
+        {"http://armory.example/a log", std::nullopt},
+    };
+    for (const auto& [address, named] : addresses)
+        EXPECT_EQ(FetchRecordAddress(address), named) << address;
+
+    using std::chrono::seconds;
+    const std::pair<std::string, std::optional<seconds>> spans[] = {
+        {"30s", seconds(30)},  {"15m", seconds(900)},  {"2h", seconds(7200)},          {"1d", seconds(86400)},
+        {"10s", seconds(10)},  {"9s", std::nullopt},   {"30", std::nullopt},           {"1w", std::nullopt},
+        {"-5m", std::nullopt}, {"367d", std::nullopt}, {"99999999999d", std::nullopt}, {"m", std::nullopt},
+    };
+    for (const auto& [text, span] : spans)
+        EXPECT_EQ(ReadFetchSpan(text), span) << text;
+}
+
+} // namespace
+} // namespace coffer
