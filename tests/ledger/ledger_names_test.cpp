@@ -60,6 +60,7 @@ TEST(LedgerNames, ServerLedgerNamesKeepNoPassword) {
          "postgresql://localhost/db: not a connection URI that PostgreSQL reads: "
          "invalid percent-encoded token: \"***\""},
         {"postgresql://officer:hun?ter2@/db?host=/nowhere/hun?ter2", nullptr, "hun?ter2", "socket \"/nowhere/***/"},
+        {"postgresql://officer:hunter2@ssh@/db?host=/nowhere/hunter2", nullptr, "hunter2", "socket \"/nowhere/***/"},
         {"postgresql:///db?host=/nowhere/hunter2", "hunter2", "hunter2", "socket \"/nowhere/***/"},
         {ServerLedgerWithPassword("postgresql:///db?host=/nowhere/p@ss w", "p@ss w"), nullptr, "p@ss w",
          "socket \"/nowhere/***/"},
