@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "ledger/ledger_open.h"
 #include "ledger/password_free_text.h"
+#include "ledger/postgres_connection.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace coffer {
 namespace {
@@ -40,7 +43,41 @@ TEST(LedgerNames, ServerLedgerNamesKeepNoPassword) {
     };
     for (const auto& [text, expected] : shown)
         EXPECT_EQ(WithoutPasswords(text), expected.empty() ? text : expected) << text;
-    EXPECT_EQ(LedgerDisplayName("postgresql://o:pw@[::1/coffer?password=pw"), "postgresql://o@[::1/coffer?password=");
+    EXPECT_EQ(LedgerDisplayName("postgresql://o:pw@[::1/coffer?password=pw"), "postgresql://o@[::1/coffer");
+
+    // libpq's own messages quote a password as it was given: from the URI (the prompt's goes there too,
+    // percent-encoded) or from the environment. It is starred, written or decoded, however quoted.
+    struct Refused {
+        std::string uri;
+        const char* environment; // PGPASSWORD
+        std::string password, shown;
+    };
+    const Refused refused[] = {
+        {"postgresql://officer:hun%zzter2@localhost/db", nullptr, "hun%zzter2",
+         "postgresql://officer@localhost/db: not a connection URI that PostgreSQL reads: "
+         "invalid percent-encoded token: \"***\""},
+        {"postgresql://localhost/db?password=hun%zzter2", nullptr, "hun%zzter2",
+         "postgresql://localhost/db: not a connection URI that PostgreSQL reads: "
+         "invalid percent-encoded token: \"***\""},
+        {"postgresql://officer:hun?ter2@/db?host=/nowhere/hun?ter2", nullptr, "hun?ter2", "socket \"/nowhere/***/"},
+        {"postgresql://officer:hunter2@ssh@/db?host=/nowhere/hunter2", nullptr, "hunter2", "socket \"/nowhere/***/"},
+        {"postgresql:///db?host=/nowhere/hunter2", "hunter2", "hunter2", "socket \"/nowhere/***/"},
+        {ServerLedgerWithPassword("postgresql:///db?host=/nowhere/p@ss w", "p@ss w"), nullptr, "p@ss w",
+         "socket \"/nowhere/***/"},
+    };
+    for (const Refused& c : refused) {
+        if (c.environment != nullptr)
+            ::setenv("PGPASSWORD", c.environment, 1);
+        try {
+            PgConnection(c.uri, true, {});
+            ADD_FAILURE() << c.uri;
+        } catch (const LedgerError& error) {
+            const std::string message = error.what();
+            EXPECT_NE(message.find(c.shown), std::string::npos) << message;
+            EXPECT_EQ(message.find(c.password), std::string::npos) << message;
+        }
+        ::unsetenv("PGPASSWORD");
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What --fetch reads: the Netscape cookie file and which cookies a request carries, the address as the
 // paste record names it, and the span between fetches.
+#include "analysis/text/shown_address.h"
 #include "shell/cookie_file.h"
 #include "shell/fetch_address.h"
 #include "support/temp_folder.h"
@@ -107,19 +108,38 @@ TEST(CookieFile, SavedCookiesReadBackInAFileOfTheOwnersAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
+// An address as given: whether a fetch takes it, and how every line and paste record shows it (again
+// the same when shown once more). A file's path names a paste as it is.
 TEST(FetchInput, AddressAsThePasteRecordNamesItAndTheSpan) {
-    const std::pair<std::string, std::optional<std::string>> addresses[] = {
-        {"https://officer:secret@eu.armory.example:8443/guild-bank-log.xml?r=Silver+Hand#top",
-         "https://eu.armory.example:8443/guild-bank-log.xml?r=Silver+Hand"},
-        {"HTTP://armory.example", "HTTP://armory.example"},
-        {"http://armory.example/a@b", "http://armory.example/a@b"},
-        {"ftp://armory.example/", std::nullopt},
-        {"armory.example/log", std::nullopt},
-        {"http://officer@/log", std::nullopt},
-        {"http://armory.example/a log", std::nullopt},
+    constexpr const char* kUnreadable = "(an address that cannot be read)";
+    const std::tuple<std::string, bool, std::string> addresses[] = {
+        {"https://officer:secret@eu.armory.example:8443/guild-bank-log.xml?r=Silver+Hand&n=Iron#top", true,
+         "https://eu.armory.example:8443/guild-bank-log.xml?r=Silver+Hand&n=Iron"},
+        {"HTTP://armory.example", true, "HTTP://armory.example"},
+        {"http://armory.example/a@b", true, "http://armory.example/a@b"},
+        {"http://armory.example:8443/a@b", true, "http://armory.example:8443/a@b"},
+        {"http://officer:pw@armory.example:/a@b", true, "http://armory.example/a@b"},
+        {"http://armory.example/log?password=p2&x=1", true, "http://armory.example/log?password=***&x=1"},
+        {"http://a.example/?PWD=1&PHPSESSID=2;apiKey=3&pass%77ord=4&x-auth-token=5&Secret=&sid&id=6", true,
+         "http://a.example/?PWD=***&PHPSESSID=***;apiKey=***&pass%77ord=***&x-auth-token=***&Secret=***&sid&id=6"},
+        {"https://[::1]:8443/log?key=v", true, "https://[::1]:8443/log?key=***"},
+        {"http://officer:hun?ter2@armory.example/log", false, "http://armory.example"},
+        {"http://officer:hun#ter2@armory.example/log", false, "http://armory.example"},
+        {"http://officer:hun/ter2@armory.example/log", false, "http://armory.example"},
+        {"ftp://officer:hunter2@armory.example/log?password=p2", false, "ftp://armory.example"},
+        {"http://armory.example/a log?password=p2", false, "http://armory.example"},
+        {"http://armory.example:80x/log", false, "http://armory.example"},
+        {"http://arm ory.example/log?password=p2", false, kUnreadable},
+        {"armory.example/log?password=p2", false, kUnreadable},
+        {"http://officer@/log", false, kUnreadable},
     };
-    for (const auto& [address, named] : addresses)
-        EXPECT_EQ(FetchRecordAddress(address), named) << address;
+    for (const auto& [address, fetched, shown] : addresses) {
+        EXPECT_EQ(FetchRecordAddress(address), fetched ? std::optional(shown) : std::nullopt) << address;
+        EXPECT_EQ(ShownAddress(address), shown) << address;
+        EXPECT_EQ(ShownAddress(shown), shown) << address;
+    }
+    EXPECT_EQ(ShownPasteName("Https://armory.example/log?token=t"), "Https://armory.example/log?token=***");
+    EXPECT_EQ(ShownPasteName("/home/officer/log?token=t.xml"), "/home/officer/log?token=t.xml");
 
     using std::chrono::seconds;
     const std::pair<std::string, std::optional<seconds>> spans[] = {
